@@ -4,43 +4,120 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <ostream>
 #include <random>
 
 #include "web/visit_web_page.h"
 
 namespace vantoip {
+
+// In the namespace of the type, where the test framework looks for it.
+void PrintTo(const ProxyAddress& row, std::ostream* out) {
+  *out << ProtocolName(row.protocol) << (row.protocolStated ? "" : "?") << " " << row.host << ":" << row.port;
+  if (!row.user.empty()) *out << " user " << row.user;
+  if (!row.country.empty()) *out << " in " << row.country;
+}
+
 namespace {
 
 using namespace std::string_literals;
 using Rows = std::vector<ProxyAddress>;
 
-TEST(PlainProxyList, EachLineGivesItsRowOrIsSkipped) {
-  const std::string body =
-      "\xEF\xBB\xBF"
-      "1.2.3.4:80\n"s
-      "  \t5.6.7.8:8080 \t\r\n"            // blanks around, CR LF
-      "HTTP://9.9.9.9:3128\r\n"
-      "http://proxy-1.example.com:03128\n"  // leading zeros of a port dropped
-      "10.0.0.1:8000 US elite\n"
-      "10.0.0.2:8001\tfield\n"
-      "10.0.0.3:8002,FR,anonymous\r\n"
-      "255.255.255.255:65535\n"
-      "\n   \r\n# 10.9.9.9:80\n"
-      "1.1.1.1:0\n1.1.1.1:65536\n1.1.1.1:80abc\n1.1.1.1:\n1.1.1.1\n1.1.1.1:-80\n"
-      "exa mple.com:80\n[2001:db8::1]:8080\n2001:db8::1\n::1:80\n"
-      "256.1.1.1:80\n1.2.3:80\n1.2.3.4.5:80\n01.2.3.4:80\n-bad.example:80\nbad-.example:80\n"
-      "a..b:80\nhttps://1.1.1.1:443\nsocks5://1.1.1.1:1080\n1.1.1.1:80/\n1.1.1.1:80\0x\n"
-      "localhost:8080\ntimeout:5000\n"  // one-word names: settings, not proxies
-      + std::string(63, 'a') + ".com:1\n" + std::string(64, 'a') + ".com:1\n"
-      "11.0.0.1:81";  // no line end at the end
-  EXPECT_EQ(ReadPlainProxyList(body),
-            (Rows{{"1.2.3.4", "80"}, {"5.6.7.8", "8080"}, {"9.9.9.9", "3128"}, {"proxy-1.example.com", "3128"},
-                  {"10.0.0.1", "8000"}, {"10.0.0.2", "8001"}, {"10.0.0.3", "8002"}, {"255.255.255.255", "65535"},
-                  {std::string(63, 'a') + ".com", "1"}, {"11.0.0.1", "81"}}));
+ProxyAddress Stated(ProxyAddress row, ProxyProtocol protocol) {
+  row.protocol = protocol;
+  row.protocolStated = true;
+  return row;
+}
+
+// Each line alone: the row it gives, or none.
+TEST(PlainProxyList, EachLineGivesItsFirstAddressOrNone) {
+  const std::vector<std::pair<std::string, std::optional<ProxyAddress>>> lines = {
+      {"1.2.3.4:80", ProxyAddress{"1.2.3.4", "80"}},
+      {"  \t5.6.7.8:8080 \t\r", ProxyAddress{"5.6.7.8", "8080"}},
+      {"http://proxy-1.example.com:03128", Stated({"proxy-1.example.com", "3128"}, ProxyProtocol::kHttp)},
+      {"HTTPS://9.9.9.9:3128", Stated({"9.9.9.9", "3128"}, ProxyProtocol::kHttp)},  // an HTTP proxy that tunnels
+      {"socks4a://9.9.9.9:1080", Stated({"9.9.9.9", "1080"}, ProxyProtocol::kSocks4)},
+      {"socks5h://user:p%40ss@9.9.9.9:1080", [] {
+         ProxyAddress row = Stated({"9.9.9.9", "1080"}, ProxyProtocol::kSocks5);
+         row.user = "user";
+         row.password = "p%40ss";
+         return row;
+       }()},
+      // Annotations around the address, in the forms lists use.
+      {"10.0.0.1:8000 US elite", ProxyAddress{"10.0.0.1", "8000"}},
+      {"10.0.0.3:8002,FR,anonymous", ProxyAddress{"10.0.0.3", "8002"}},
+      {"10.0.0.4:8003:Germany", ProxyAddress{"10.0.0.4", "8003"}},
+      {"10.0.0.5:8004|US|Ohio|Columbus", ProxyAddress{"10.0.0.5", "8004"}},
+      {"\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 10.0.0.6:8005 123ms Comcast", ProxyAddress{"10.0.0.6", "8005"}},  // a flag
+      {"10.0.0.7:8006 => success", ProxyAddress{"10.0.0.7", "8006"}},
+      {"- 10.0.0.8:8007", ProxyAddress{"10.0.0.8", "8007"}},  // YAML
+      {"<Proxy>10.0.0.9:8008</Proxy>", ProxyAddress{"10.0.0.9", "8008"}},  // XML on one line
+      {"Caf\xE9 10.0.0.10:8009", ProxyAddress{"10.0.0.10", "8009"}},  // cp1252 in the annotation
+      {"005.252.161.048:80", ProxyAddress{"5.252.161.48", "80"}},  // zero-padded octets
+      {"255.255.255.255:65535", ProxyAddress{"255.255.255.255", "65535"}},
+      {"10.0.0.11,8010,US", ProxyAddress{"10.0.0.11", "8010"}},  // CSV without a header
+      {std::string(63, 'a') + ".com:1", ProxyAddress{std::string(63, 'a') + ".com", "1"}},
+      // Nothing here is a proxy.
+      {"# 10.9.9.9:80", std::nullopt},
+      {"1.1.1.1:0", std::nullopt}, {"1.1.1.1:65536", std::nullopt}, {"1.1.1.1:80abc", std::nullopt},
+      {"1.1.1.1:", std::nullopt}, {"1.1.1.1", std::nullopt}, {"1.1.1.1:-80", std::nullopt},
+      {"1.1.1.98:80185.226.204.160:5713", std::nullopt},  // two entries glued together
+      {"x1.2.3.4:80", std::nullopt},                      // a stray letter before the first octet
+      {"256.1.1.1:80", std::nullopt}, {"1.2.3:80", std::nullopt}, {"1.2.3.4.5:80", std::nullopt},
+      {"[2001:db8::1]:8080", std::nullopt}, {"::1:80", std::nullopt},
+      {"-bad.example:80", std::nullopt}, {"bad-.example:80", std::nullopt}, {"a..b:80", std::nullopt},
+      {"1.1.1.1:80/", std::nullopt}, {std::string("1.1.1.1:80\0x", 12), std::nullopt},
+      {"http://example.com/1.2.3.4:80", std::nullopt},  // a path in a web address
+      {"ss://YWVzLTI1Ni1nY206cGFzcw@1.2.3.4:8388#tokyo", std::nullopt},  // not a proxy's scheme
+      {"vmess://eyJhZGQiOiIxLjIuMy40In0=", std::nullopt},
+      {"localhost:8080", std::nullopt}, {"timeout:5000", std::nullopt},  // settings, not proxies
+      {std::string(64, 'a') + ".com:1", std::nullopt},
+  };
+  for (const auto& [line, row] : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(ReadPlainProxyList(line), row ? Rows{*row} : Rows{});
+  }
+  // Together, in order: a body with a mark, CR LF, and no line end at its end.
+  EXPECT_EQ(ReadPlainProxyList("\xEF\xBB\xBF" "1.2.3.4:80\r\n\n# x\n11.0.0.1:81"), (Rows{{"1.2.3.4", "80"}, {"11.0.0.1", "81"}}));
+  // A list's own protocol for the rows that state none.
+  EXPECT_EQ(ReadPlainProxyList("1.2.3.4:80\nhttp://5.6.7.8:80\n", SIZE_MAX, ProxyProtocol::kSocks5),
+            (Rows{{"1.2.3.4", "80", ProxyProtocol::kSocks5}, Stated({"5.6.7.8", "80"}, ProxyProtocol::kHttp)}));
   // A name of 253 characters is the longest there is.
   std::string name;
   while (name.size() < 253) name += name.empty() ? "a" : ".a";
   EXPECT_EQ(ReadPlainProxyList(name + ":1\n" + name + "b:1\n"), (Rows{{name, "1"}}));
+}
+
+// A CSV header names the columns: host, port, protocol and country.
+TEST(PlainProxyList, ACsvHeaderNamesItsColumns) {
+  EXPECT_EQ(ReadPlainProxyList("country,ip,port,protocol,exit_ip\r\nUS,1.2.3.4,8080,socks4,9.9.9.9\r\n"
+                               "DE,\"5.6.7.8\",\"3128\",http,9.9.9.8\r\nFR,bad,80,http,9.9.9.7\r\n"),
+            (Rows{[] {
+                    ProxyAddress row = Stated({"1.2.3.4", "8080"}, ProxyProtocol::kSocks4);
+                    row.country = "US";
+                    return row;
+                  }(),
+                  [] {
+                    ProxyAddress row = Stated({"5.6.7.8", "3128"}, ProxyProtocol::kHttp);
+                    row.country = "DE";
+                    return row;
+                  }()}));
+  EXPECT_EQ(ReadPlainProxyList("proxy,type\n9.9.9.9:1080,socks5\n"),
+            (Rows{Stated({"9.9.9.9", "1080"}, ProxyProtocol::kSocks5)}));
+}
+
+// An HTML or XML page: runs of its text, and the cells of a table row.
+TEST(PlainProxyList, PagesGiveTheAddressesOfTheirTextAndTables) {
+  EXPECT_EQ(ReadPlainProxyList("<table><tr><th>IP</th><th>Port</th></tr>\n<tr><td>1.2.3.4</td><td>8080</td>"
+                               "<td>US</td></tr><TR>\n<TD> 5.6.7.8 </TD>\n<TD>3128</TD>\n</TABLE>"),
+            (Rows{{"1.2.3.4", "8080"}, {"5.6.7.8", "3128"}}));
+  EXPECT_EQ(ReadPlainProxyList("<table><tr><td>9.9.9.9:80</td><td>1.1.1.1</td><td>81</td></tr></table>"),
+            (Rows{{"9.9.9.9", "80"}}));  // a row that names one in a cell gives that one
+  EXPECT_EQ(ReadPlainProxyList("<html><body><pre>1.2.3.4:80<br>\n5.6.7.8:8080 <span>US</span>\n</pre></body></html>"),
+            (Rows{{"1.2.3.4", "80"}, {"5.6.7.8", "8080"}}));
+  EXPECT_EQ(ReadPlainProxyList("<?xml version=\"1.0\"?><Proxies><Proxy>1.2.3.4:80</Proxy><Proxy>5.6.7.8:81</Proxy></Proxies>"),
+            (Rows{{"1.2.3.4", "80"}, {"5.6.7.8", "81"}}));
 }
 
 TEST(PlainProxyList, LongLinesManyLinesAndGarbageCostNoRows) {
