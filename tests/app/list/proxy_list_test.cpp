@@ -143,20 +143,30 @@ TEST_F(ProxyListTest, APageWithoutRowsIsReadAsAPlainList) {
   EXPECT_EQ(controls->titles.back(), "读取完毕");
 }
 
-// 协议 from each entry's scheme, else from the source's file name; the same
-// host:port under another protocol is another row, under the same one not.
+// 协议 from each entry's scheme, else from the source's file name, else HTTP
+// assumed; the same host:port under another protocol is another row, under
+// the same one not. Whether it was stated and the credentials stay unseen.
 TEST_F(ProxyListTest, EachRowShowsItsProtocol) {
   Serve("https://lists.example/proxies/socks5.txt?v=2",
         {{true, "1.2.3.4:1080\nhttp://1.2.3.4:1080\nsocks4a://1.2.3.4:1080\nsocks5://1.2.3.4:1080\n"}});
-  auto reader = Reader({"https://lists.example/proxies/socks5.txt?v=2"});
-  RunToEnd(*reader);
-  ui.Drain();
-  ASSERT_EQ(controls->rows.size(), 3u);
-  std::vector<std::string> protocols;
-  for (const auto& row : controls->rows) protocols.push_back(row.at(kProtocolColumn));
-  EXPECT_EQ(protocols, (std::vector<std::string>{"SOCKS5", "HTTP", "SOCKS4"}));
+  Serve("https://lists.example/all.txt", {{true, "5.6.7.8:80\nsocks5://u:p%40ss@5.6.7.8:80\n"}});
+  const auto seen = [&](const std::string& source) {
+    auto reader = Reader({source});
+    RunToEnd(*reader);
+    ui.Drain();
+    std::vector<std::string> rows;
+    for (int row = 0; row < static_cast<int>(controls->rows.size()); ++row)
+      rows.push_back(controls->GetCellText({}, row, kProtocolColumn) + " " +
+                     controls->GetCellText({}, row, kProtocolStatedColumn) + " " +
+                     controls->GetCellText({}, row, kCredentialsColumn));
+    return rows;
+  };
+  EXPECT_EQ(seen("https://lists.example/proxies/socks5.txt?v=2"),
+            (std::vector<std::string>{"SOCKS5 1 ", "HTTP 1 ", "SOCKS4 1 "}));
+  EXPECT_EQ(seen("https://lists.example/all.txt"), (std::vector<std::string>{"HTTP  ", "SOCKS5 1 u:p%40ss"}));
   EXPECT_EQ(ProtocolOfSource("https://cdn.example/gh/a/b@main/socks4.txt"), ProxyProtocol::kSocks4);
   EXPECT_EQ(ProtocolOfSource("https://socks5.example/http.txt"), ProxyProtocol::kHttp);  // the path's last segment decides
+  EXPECT_EQ(ProtocolOfSource("https://socks5.example/proxies.txt"), std::nullopt);
 }
 
 // The plain reader gets the page's bytes: lines past a NUL byte count, and a

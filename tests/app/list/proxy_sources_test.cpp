@@ -41,7 +41,7 @@ TEST(PlainProxyList, EachLineGivesItsFirstAddressOrNone) {
       {"socks5h://user:p%40ss@9.9.9.9:1080", [] {
          ProxyAddress row = Stated({"9.9.9.9", "1080"}, ProxyProtocol::kSocks5);
          row.user = "user";
-         row.password = "p%40ss";
+         row.password = "p@ss";  // percent-decoded
          return row;
        }()},
       // Annotations around the address, in the forms lists use.
@@ -80,9 +80,9 @@ TEST(PlainProxyList, EachLineGivesItsFirstAddressOrNone) {
   }
   // Together, in order: a body with a mark, CR LF, and no line end at its end.
   EXPECT_EQ(ReadPlainProxyList("\xEF\xBB\xBF" "1.2.3.4:80\r\n\n# x\n11.0.0.1:81"), (Rows{{"1.2.3.4", "80"}, {"11.0.0.1", "81"}}));
-  // A list's own protocol for the rows that state none.
+  // A source's protocol for the rows that state none, stated by it.
   EXPECT_EQ(ReadPlainProxyList("1.2.3.4:80\nhttp://5.6.7.8:80\n", SIZE_MAX, ProxyProtocol::kSocks5),
-            (Rows{{"1.2.3.4", "80", ProxyProtocol::kSocks5}, Stated({"5.6.7.8", "80"}, ProxyProtocol::kHttp)}));
+            (Rows{Stated({"1.2.3.4", "80"}, ProxyProtocol::kSocks5), Stated({"5.6.7.8", "80"}, ProxyProtocol::kHttp)}));
   // A name of 253 characters is the longest there is.
   std::string name;
   while (name.size() < 253) name += name.empty() ? "a" : ".a";
@@ -141,7 +141,7 @@ TEST(PlainProxyList, JsonListsInEveryFormPublishersUse) {
   }
   // The list's own protocol for the entries that state none; the limit holds.
   EXPECT_EQ(ReadPlainProxyList(R"(["1.2.3.4:80", "5.6.7.8:80"])", 1, P::kSocks4),
-            (Rows{{"1.2.3.4", "80", P::kSocks4}}));
+            (Rows{row("1.2.3.4", "80", P::kSocks4)}));
 }
 
 // An HTML or XML page: runs of its text, and the cells of a table row.
@@ -151,13 +151,19 @@ TEST(PlainProxyList, PagesGiveTheAddressesOfTheirTextAndTables) {
             (Rows{{"1.2.3.4", "8080"}, {"5.6.7.8", "3128"}}));
   EXPECT_EQ(ReadPlainProxyList("<table><tr><td>9.9.9.9:80</td><td>1.1.1.1</td><td>81</td></tr></table>"),
             (Rows{{"9.9.9.9", "80"}}));  // a row that names one in a cell gives that one
-  // A table's protocol column, named by its heading.
-  EXPECT_EQ(ReadPlainProxyList("<table><tr><th>IP Address</th><th>Port</th><th>Code</th><th>Version</th></tr>\n"
-                               "<tr><td>1.2.3.4</td><td>1080</td><td>US</td><td>Socks5</td></tr>\n"
-                               "<tr><td>1.2.3.5</td><td>1081</td><td>US</td><td>Socks4</td></tr></table>\n"
+  // A table's protocol and country columns, named by their headings; a code before a name.
+  const auto inCountry = [](ProxyAddress row, std::string country) {
+    row.country = std::move(country);
+    return row;
+  };
+  EXPECT_EQ(ReadPlainProxyList("<table><tr><th>IP Address</th><th>Port</th><th>Country</th><th>Code</th>"
+                               "<th>Version</th></tr>\n"
+                               "<tr><td>1.2.3.4</td><td>1080</td><td>Germany</td><td>DE</td><td>Socks5</td></tr>\n"
+                               "<tr><td>1.2.3.5</td><td>1081</td><td>Japan</td><td></td><td>Socks4</td></tr></table>\n"
                                "<table><tr><th>IP</th><th>Port</th><th>Https</th></tr>\n"
                                "<tr><td>1.2.3.6</td><td>80</td><td>yes</td></tr></table>"),
-            (Rows{Stated({"1.2.3.4", "1080"}, ProxyProtocol::kSocks5), Stated({"1.2.3.5", "1081"}, ProxyProtocol::kSocks4),
+            (Rows{inCountry(Stated({"1.2.3.4", "1080"}, ProxyProtocol::kSocks5), "DE"),
+                  inCountry(Stated({"1.2.3.5", "1081"}, ProxyProtocol::kSocks4), "Japan"),
                   Stated({"1.2.3.6", "80"}, ProxyProtocol::kHttp)}));
   EXPECT_EQ(ReadPlainProxyList("<html><body><pre>1.2.3.4:80<br>\n5.6.7.8:8080 <span>US</span>\n</pre></body></html>"),
             (Rows{{"1.2.3.4", "80"}, {"5.6.7.8", "8080"}}));
