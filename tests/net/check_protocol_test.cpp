@@ -27,6 +27,14 @@ TEST(CheckPage, DefaultsReplacementsAndRequestTexts) {
             "GET http://127.0.0.1:8123/check?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8123\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(local.expectedBody, "ok");
   EXPECT_EQ(CheckPageFrom("http://example.org", nullptr).path, "/");
+  // Through a SOCKS tunnel the GET is in origin form; an HTTP proxy's credentials go in a header (RFC 7617).
+  EXPECT_EQ(TunnelGetRequest(local), "GET /check?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8123\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(ProxyAuthorization("Aladdin", "open sesame"), "Proxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n");
+  EXPECT_EQ(ProxyAuthorization("a", ""), "Proxy-Authorization: Basic YTo=\r\n");
+  EXPECT_EQ(ProxyAuthorization("ab", ""), "Proxy-Authorization: Basic YWI6\r\n");
+  EXPECT_EQ(ProxyAuthorization("", "x"), "");
+  EXPECT_EQ(ProxyConnectRequest(local, ProxyAuthorization("a", "")),
+            "CONNECT cp.cloudflare.com:443 HTTP/1.1\r\nHost: cp.cloudflare.com:443\r\nProxy-Authorization: Basic YTo=\r\n\r\n");
 
   // Anything but a plain http address would give a request the proxy cannot take: the default is used.
   for (const char* bad : {"https://example.org/", "example.org/x", "http://:80/", "http://a:0/", "http://a:65536/",
